@@ -22,6 +22,16 @@ class IdentityAndPagesTest(StudioTestCase):
             socket.create_connection(("127.0.0.2", self.port), timeout=2).close()
 
 
+    def test_the_desk_shows_the_hub_address_without_its_credentials(self):
+        for hub, shown in (("https://ann:s3cret@hub.example/a", "https://***@hub.example/a"),
+                           ("ann:p/s3cret@hub.example", "***@hub.example"), ("https://hub.example/", "https://hub.example/")):
+            self.stop_server()
+            self.start_server(environment={"STUDIO_HUB": hub})
+            desk = self.get("/").text
+            self.assertIn(f"<dd>{shown}</dd>", desk)
+            self.assertNotIn("s3cret", desk)
+
+
 class RequestGuardTest(StudioTestCase):
     def activate(self, headers=None, body=b'{"id": "daylight"}'):
         return self.request("POST", "/api/themes/active", body, headers)
