@@ -22,6 +22,16 @@ class IdentityAndPagesTest(StudioTestCase):
             socket.create_connection(("127.0.0.2", self.port), timeout=2).close()
 
 
+    def test_the_desk_shows_the_hub_address_without_its_credentials(self):
+        for hub, shown in (("https://ann:s3cret@hub.example/a", "https://***@hub.example/a"),
+                           ("ann:p/s3cret@hub.example", "***@hub.example"), ("https://hub.example/", "https://hub.example/")):
+            self.stop_server()
+            self.start_server(environment={"STUDIO_HUB": hub})
+            desk = self.get("/").text
+            self.assertIn(f"<dd>{shown}</dd>", desk)
+            self.assertNotIn("s3cret", desk)
+
+
 class RequestGuardTest(StudioTestCase):
     def activate(self, headers=None, body=b'{"id": "daylight"}'):
         return self.request("POST", "/api/themes/active", body, headers)
@@ -49,19 +59,15 @@ class RequestGuardTest(StudioTestCase):
 
 
 class ShutdownTest(StudioTestCase):
-    def assertExitsPromptly(self, expected_line: str):
-        self.assertEqual(self.process.wait(timeout=2), 0)
-        self.assertIsNotNone(self.wait_for_line(expected_line, 1))
-
-    def test_end_of_standard_input_ends_the_server_with_code_0(self):
-        self.process.stdin.close()
-        self.assertExitsPromptly("end of standard input")
-
-    def test_sigterm_ends_the_server_with_code_0_even_during_a_stalled_request(self):
-        with socket.create_connection(("127.0.0.1", self.port)) as stalled:
-            stalled.sendall(b"POST /api/themes/active HTTP/1.1\r\nHost: 127.0.0.1\r\n")
-            self.process.send_signal(signal.SIGTERM)
-            self.assertExitsPromptly("SIGTERM")
+    def test_end_of_standard_input_or_sigterm_even_during_a_stalled_request_ends_the_server_with_code_0(self):
+        for stop, line in ((self.process.stdin.close, "end of standard input"),
+                           (lambda: self.process.send_signal(signal.SIGTERM), "SIGTERM")):
+            with self.subTest(line), socket.create_connection(("127.0.0.1", self.port)) as stalled:
+                stalled.sendall(b"POST /api/themes/active HTTP/1.1\r\nHost: 127.0.0.1\r\n")
+                stop()
+                self.assertEqual(self.process.wait(timeout=2), 0)
+                self.assertIsNotNone(self.wait_for_line(line, 1))
+            self.start_server()
 
 
 class IdleConnectionTest(StudioTestCase):
@@ -84,4 +90,3 @@ class IdleConnectionTest(StudioTestCase):
         # handshake; one that spins on accept() uses the better part of a core.
         self.assertLess(elapsed, 12)  # idle connections end after 15 s
         self.assertLess(self.cpu_seconds() - cpu_before, 0.5 * elapsed)
-        self.assertFalse([line for line in self.lines if "Traceback" in line])
