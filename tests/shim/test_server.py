@@ -1,10 +1,18 @@
 """Identity, pages, request guards, other users of the machine, shutdown and idle connections."""
-import functools, json, os, signal, socket, sys, time
+import functools, html, json, os, signal, socket, sys, time
 
 from studio_harness import OTHER_USER, SHIM_DIR, StudioTestCase, as_user, needs_root, write_pack
 
 sys.path.insert(0, str(SHIM_DIR))
+from quillbay_studio.pages import without_secrets  # noqa: E402
 from quillbay_studio.peer_owner import netlink_owner, proc_owner  # noqa: E402
+
+# The hub address as the desk (and the shell's diagnostics, by the same rule) shows it.
+HUB_ADDRESSES = [("https://ann:s3cret@hub.example/a", "https://***@hub.example/a"),
+                 ("ann:p/s3cret@hub.example", "***@hub.example"), ("https://hub.example/", "https://hub.example/"),
+                 ("https://hub.example/x?access_token=s3cret&v=&s3cret#s3cret",
+                  "https://hub.example/x?access_token=***&v=&***#***"),
+                 ("https://hub.example/?mail=ann@s3cret.example&token=s3cret", "https://***@***")]
 
 
 class ServerTest(StudioTestCase):
@@ -19,13 +27,13 @@ class ServerTest(StudioTestCase):
         # Every 127/8 address reaches this host; a server bound to all addresses would answer here.
         with self.assertRaises(ConnectionRefusedError):
             socket.create_connection(("127.0.0.2", self.port), timeout=2).close()
-        # The desk shows the hub address without its credentials.
-        for hub, shown in (("https://ann:s3cret@hub.example/a", "https://***@hub.example/a"),
-                           ("ann:p/s3cret@hub.example", "***@hub.example"), ("https://hub.example/", "https://hub.example/")):
+        # The desk shows the hub address without its credentials, query values or fragment.
+        self.assertEqual([without_secrets(hub) for hub, _ in HUB_ADDRESSES], [shown for _, shown in HUB_ADDRESSES])
+        for hub, shown in HUB_ADDRESSES[::3]:
             self.stop_server()
             self.start_server(environment={"STUDIO_HUB": hub})
             desk = self.get("/").text
-            self.assertIn(f"<dd>{shown}</dd>", desk)
+            self.assertIn(f"<dd>{html.escape(shown)}</dd>", desk)
             self.assertNotIn("s3cret", desk)
 
     def test_foreign_hosts_and_origins_and_malformed_requests_are_refused_in_one_sentence(self):
