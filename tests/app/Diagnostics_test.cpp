@@ -42,6 +42,7 @@ TEST(Diagnostics, OneZipWithTheLogsPayloadAndSummaryAndTheHomeMaskedEachFileCapp
     for (int i = 0; i < 2000; ++i)
         log += "line " + std::to_string(i) + " reading " + home + "/studio/take.wav\n";
     log += "neighbour " + root / "home/anna/take.wav\n";
+    log += "hub https://ann:s3cret@hub.example/?token=s3cret\n";
     writeFile(root / "S/logs/server.log", log);
     writeFile(root / "secret", "not for the report");
     symlink((root / "secret").c_str(), (root / "S/logs/server.previous.log").c_str());
@@ -50,7 +51,8 @@ TEST(Diagnostics, OneZipWithTheLogsPayloadAndSummaryAndTheHomeMaskedEachFileCapp
     const DiagnosticsReport report{.stateDir = root / "S", .resourceDir = root / "R", .version = "1.0",
                                    .graphics = "software GL only", .platform = platformFacts("/usr/bin/python3", 2),
                                    .serverState = "failed: The studio server stopped (status 1).", .port = 8766,
-                                   .lastLoadError = "Could not connect to " + home + "/x", .homes = {home + "/"}};
+                                   .lastLoadError = "Could not connect to " + home + "/x", .homes = {home + "/"},
+                                   .hub = "https://ann:s3cret@hub.example/?token=s3cret"};
 
     // Saved over a symbolic link: the link is replaced, what it pointed at stays.
     const std::string zipPath = root / "report.zip";
@@ -68,12 +70,14 @@ TEST(Diagnostics, OneZipWithTheLogsPayloadAndSummaryAndTheHomeMaskedEachFileCapp
     EXPECT_EQ(serverLog.find(home + "/"), std::string::npos);
     EXPECT_NE(serverLog.find("line 1999 reading ~/studio/take.wav"), std::string::npos);
     EXPECT_NE(serverLog.find(root / "home/anna/take.wav"), std::string::npos);  // another user's folder
+    EXPECT_NE(serverLog.find("\nhub https://***@hub.example/?token=***\n"), std::string::npos);
     EXPECT_EQ(zip["PAYLOAD.json"]["text"], R"({"hub_commit":"abc","built_in":"~"})");
 
     const std::string summary = zip["summary.txt"]["text"];
     for (const char* line : {"Quillbay 1.0\n", "Graphics: software GL only\n", "Server port: 8766\n",
                              "Server state: failed: The studio server stopped (status 1).\n",
                              "Last load error: Could not connect to ~/x\n", "server.previous.log: not read, it is a symbolic link",
+                             "\nHub: https://***@hub.example/?token=***\n",
                              "\nPython: Python 3.", "\nGTK: 4.", "\nWebKitGTK: 2.", "\nlibsoup: 3.", "\nScale: 2\n", "\nOS: "})
         EXPECT_NE(summary.find(line), std::string::npos) << line << " not in:\n" << summary;
     EXPECT_EQ(summary.find(home), std::string::npos);
@@ -87,7 +91,7 @@ TEST(Diagnostics, OneZipWithTheLogsPayloadAndSummaryAndTheHomeMaskedEachFileCapp
     EXPECT_TRUE(std::holds_alternative<std::string>(readCappedFile(root / "missing", 100)));
 }
 
-TEST(Diagnostics, MaskHomesOnlyAtPathBoundaries)
+TEST(Diagnostics, HomesMaskedOnlyAtPathBoundariesAndHubAddressesAsOnTheDesk)
 {
     const std::tuple<std::string, std::vector<std::string>, std::string> cases[] = {  // text, homes, masked
         {"/home/ann/x and /home/ann", {"/home/ann"}, "~/x and ~"},
@@ -99,6 +103,16 @@ TEST(Diagnostics, MaskHomesOnlyAtPathBoundaries)
     };
     for (const auto& [text, homes, masked] : cases)
         EXPECT_EQ(maskHomes(text, homes), masked) << text;
+
+    const std::pair<std::string, std::string> hubs[] = {  // the studio server's desk is tested with the same rows
+        {"https://ann:s3cret@hub.example/a", "https://***@hub.example/a"},
+        {"ann:p/s3cret@hub.example", "***@hub.example"},
+        {"https://hub.example/", "https://hub.example/"},
+        {"https://hub.example/x?access_token=s3cret&v=&s3cret#s3cret", "https://hub.example/x?access_token=***&v=&***#***"},
+        {"https://hub.example/?mail=ann@s3cret.example&token=s3cret", "https://***@***"},
+    };
+    for (const auto& [address, shown] : hubs)
+        EXPECT_EQ(withoutSecrets(address), shown) << address;
 }
 
 TEST(PayloadLine, ReadsTheFileAfreshAndNeverFails)

@@ -1,10 +1,18 @@
 """Identity, pages, request guards, other users of the machine, shutdown and idle connections."""
-import functools, json, os, signal, socket, sys, time
+import functools, html, json, os, signal, socket, sys, time
 
 from studio_harness import OTHER_USER, SHIM_DIR, StudioTestCase, as_user, needs_root, write_pack
 
 sys.path.insert(0, str(SHIM_DIR))
+from quillbay_studio.pages import without_secrets  # noqa: E402
 from quillbay_studio.peer_owner import netlink_owner, proc_owner  # noqa: E402
+
+# The hub address as the desk (and the shell's diagnostics, by the same rule) shows it.
+HUB_ADDRESSES = [("https://ann:s3cret@hub.example/a", "https://***@hub.example/a"),
+                 ("ann:p/s3cret@hub.example", "***@hub.example"), ("https://hub.example/", "https://hub.example/"),
+                 ("https://hub.example/x?access_token=s3cret&v=&s3cret#s3cret",
+                  "https://hub.example/x?access_token=***&v=&***#***"),
+                 ("https://hub.example/?mail=ann@s3cret.example&token=s3cret", "https://***@***")]
 
 
 class ServerTest(StudioTestCase):
@@ -19,13 +27,13 @@ class ServerTest(StudioTestCase):
         # Every 127/8 address reaches this host; a server bound to all addresses would answer here.
         with self.assertRaises(ConnectionRefusedError):
             socket.create_connection(("127.0.0.2", self.port), timeout=2).close()
-        # The desk shows the hub address without its credentials.
-        for hub, shown in (("https://ann:s3cret@hub.example/a", "https://***@hub.example/a"),
-                           ("ann:p/s3cret@hub.example", "***@hub.example"), ("https://hub.example/", "https://hub.example/")):
+        # The desk shows the hub address without its credentials, query values or fragment.
+        self.assertEqual([without_secrets(hub) for hub, _ in HUB_ADDRESSES], [shown for _, shown in HUB_ADDRESSES])
+        for hub, shown in HUB_ADDRESSES[::3]:
             self.stop_server()
             self.start_server(environment={"STUDIO_HUB": hub})
             desk = self.get("/").text
-            self.assertIn(f"<dd>{shown}</dd>", desk)
+            self.assertIn(f"<dd>{html.escape(shown)}</dd>", desk)
             self.assertNotIn("s3cret", desk)
 
     def test_foreign_hosts_and_origins_and_malformed_requests_are_refused_in_one_sentence(self):
@@ -50,22 +58,44 @@ class ServerTest(StudioTestCase):
         for headers in ({}, {"Host": f"LocalHost:{port}", "Origin": f"http://localhost:{port}"}):
             self.assertEqual(activate(daylight, headers).json(), {"ok": True, "active": "daylight"}, headers)
 
-    @needs_root
-    def test_other_users_get_one_refusal_for_everything_but_the_identity(self):
+    def test_other_users_and_peers_whose_owner_cannot_be_told_get_one_refusal_for_everything_but_the_identity(self):
         requests = [("POST", "/api/themes/install", {"path": str(write_pack(self.temp / "pack")), "activate": True}),
                     ("POST", "/api/themes/active", {"id": "daylight"}), ("GET", "/", None), ("GET", "/api/pid/x", None),
                     ("GET", "/themes/active.css", None), ("GET", "/api/themes", None), ("GET", "/api/pid", None)]
-        with as_user(OTHER_USER, lambda: [(answer.status, answer.text) for answer in (
-                self.request(method, path, body and json.dumps(body).encode()) for method, path, body in requests)]) \
-                as answers:
-            *refused, identity = answers
-        for request, (status, body) in zip(requests, refused):
-            with self.subTest(request[1]):
-                self.assertEqual((status, json.loads(body).keys()), (403, {"ok", "error"}))
-                self.assertOneSentence(json.loads(body)["error"])
-        self.assertEqual(json.loads(identity[1]), {"app": "Quillbay", "pid": self.process.pid})
-        self.assertEqual(self.get("/api/themes").json()["active"], "studio-night")
-        self.assertEqual(os.listdir(self.installed_dir), [])
+        requests = [(method, path, json.dumps(body).encode() if body else b"") for method, path, body in requests]
+
+        def another_user() -> list:
+            if os.geteuid() != 0:
+                self.skipTest("acting as another user needs root")
+            with as_user(OTHER_USER, lambda: [(answer.status, answer.text) for answer in (
+                    self.request(*request) for request in requests)]) as answers:
+                for status, body in answers[:-1]:
+                    self.assertEqual(json.loads(body).keys(), {"ok", "error"})
+                    self.assertOneSentence(json.loads(body)["error"])
+                self.assertEqual(json.loads(answers[-1][1]), {"app": "Quillbay", "pid": self.process.pid})
+                return [status for status, _ in answers]
+
+        def closed_before_served() -> list:
+            # Sent whole while the server is stopped, then closed: no process holds the peer's socket.
+            first = len(self.lines)
+            self.process.send_signal(signal.SIGSTOP)
+            try:
+                os.waitid(os.P_PID, self.process.pid, os.WSTOPPED | os.WNOWAIT)  # returns once it has stopped
+                for method, path, body in requests:
+                    with socket.create_connection(("127.0.0.1", self.port)) as peer:
+                        peer.sendall(f"{method} {path} HTTP/1.1\r\nHost: 127.0.0.1:{self.port}\r\n"
+                                     f"Content-Length: {len(body)}\r\n\r\n".encode() + body)
+            finally:
+                self.process.send_signal(signal.SIGCONT)
+            logged = self.wait_for(lambda: len(found := {tuple(line.split(" ")[:2]): line.split(" ")[-1] for line in
+                                                         self.lines[first:] if line[:4] in ("GET ", "POST")}) == 7 and found)
+            return [int(logged[(method, path)]) for method, path, _ in requests]
+
+        for label, send in (("another user", another_user), ("a peer that closed before it was served", closed_before_served)):
+            with self.subTest(label):
+                self.assertEqual(send(), [403] * 6 + [200])
+                self.assertEqual(self.get("/api/themes").json()["active"], "studio-night")
+                self.assertEqual(os.listdir(self.installed_dir), [])
 
     def test_end_of_standard_input_or_sigterm_even_during_a_stalled_request_ends_the_server_with_code_0(self):
         for stop, line in ((self.process.stdin.close, "end of standard input"),
