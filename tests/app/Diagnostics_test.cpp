@@ -52,7 +52,7 @@ TEST(Diagnostics, OneZipWithTheLogsPayloadAndSummaryAndTheHomeMaskedEachFileCapp
                                    .graphics = "software GL only", .platform = platformFacts("/usr/bin/python3", 2),
                                    .serverState = "failed: The studio server stopped (status 1).", .port = 8766,
                                    .lastLoadError = "Could not connect to " + home + "/x", .homes = {home + "/"},
-                                   .hub = "https://ann:s3cret@hub.example/?token=s3cret"};
+                                   .hub = "https://ann:s3cret@hub.example/?token=s3cret", .debugLog = {}};
 
     // Saved over a symbolic link: the link is replaced, what it pointed at stays.
     const std::string zipPath = root / "report.zip";
